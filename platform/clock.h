@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QDateTime>
+
+namespace platform {
+
+// The current local date and time. Tests set their own.
+class Clock
+{
+public:
+    virtual ~Clock() = default;
+    virtual QDateTime now() const = 0;
+};
+
+class SystemClock final : public Clock
+{
+public:
+    QDateTime now() const override { return QDateTime::currentDateTime(); }
+};
+
+} // namespace platform
