@@ -334,6 +334,9 @@ private slots:
         QTest::newRow("an address with a port out of range")
             << QStringList{u"--sync-with"_s, u"http://localhost:99999/"_s} << 2
             << u"http://localhost:99999/ is no http or https address (Invalid port"_s;
+        QTest::newRow("a password in the address")
+            << QStringList{u"--sync-with"_s, u"https://bob:secret@192.0.2.1/"_s} << 1
+            << u"give the user name and the password apart from the address"_s;
         QTest::newRow("a sync given files")
             << QStringList{u"--sync"_s, Data + u"all-day.ics"_s} << 2 << u"take no files"_s;
         QTest::newRow("the version") << QStringList{u"--version"_s} << 0 << u"zentavo 0.1.0"_s;
